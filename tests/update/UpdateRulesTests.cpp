@@ -156,4 +156,41 @@ TEST (ReleaseAnnouncement, DeepNestingIsRefusedWithoutExhaustingTheStack)
     for (const auto& body : { brackets, "{\"version\":\"0.2.0\",\"x\":" + brackets, quotedThenBrackets })
         EXPECT_TRUE (parseReleaseAnnouncement (body).version.isEmpty());
 }
+TEST (DownloadUrl, OnlyPlainHttpsAddresses)
+{
+    // The kinds of reply a server sends are in UpdateCheckAgainstServer.StoresOnlyPlainHttpsAddresses;
+    // these are the finer points of the address itself.
+    const std::pair<const char*, bool> cases[] = {
+        { "https://kovalin.example/", true },
+        { "https://kovalin.example", true },
+        { "https://dl.kovalin.example:8443/sabrel/0.2.0/Sabrel%20Setup.zip?arch=x64&sig=a+b#top", true },
+        { "https://192.0.2.7/x", true },
+        { "https://", false },
+        { "https:///kovalin.example/", false },
+        { "https://user:pass@kovalin.example/", false },
+        { "https://kovalin.example@evil.example/", false },
+        { "https://kovalin.example:/", false },
+        { "https://kovalin.example:44x3/", false },
+        { "https://kovalin.example:1234567/", false },
+        { "https://[::1]/", false },
+        { "https://-kovalin.example/", false },
+        { "https://kovalin.example/%", false },
+        { "https://kovalin.example/%2", false },
+        { "https://kovalin.example/%zz", false },
+        { "https://kovalin.example/a\\b", false },
+        { "https://kovalin.example/<script>", false },
+        { "https://kovalin.example/{a}|^", false },
+        { "https://kovalin.example/\t", false },
+        { "https://kovalin.example/\x7f", false },
+        { "HTTPS://kovalin.example/", false },
+        { " https://kovalin.example/", false },
+    };
+
+    for (const auto& [address, accepted] : cases)
+        EXPECT_EQ (isAcceptableDownloadUrl (address), accepted) << address;
+
+    // Beyond ASCII, even where it is a letter.
+    EXPECT_FALSE (isAcceptableDownloadUrl (juce::String::fromUTF8 ("https://k\xc3\xb6valin.example/")));
+    EXPECT_FALSE (isAcceptableDownloadUrl (juce::String::fromUTF8 ("https://kovalin.example/\xe2\x80\xae")));
+}
 } // namespace
