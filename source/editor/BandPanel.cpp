@@ -154,7 +154,9 @@ void SabrelEditor::installKnobTextFunctions (juce::Slider& slider, const juce::S
         return;
 
     slider.textFromValueFunction = [parameter] (double value) { return knobTextFromValue (*parameter, value); };
-    slider.valueFromTextFunction = [parameter] (const juce::String& text) { return knobValueFromText (*parameter, text); };
+    slider.valueFromTextFunction = [parameter, &slider] (const juce::String& text) {
+        return knobValueFromText (*parameter, text, slider.getValue());
+    };
     slider.updateText();
 }
 
@@ -163,12 +165,6 @@ juce::String SabrelEditor::knobTextFromValue (const juce::RangedAudioParameter& 
     const auto text = parameter.getText (parameter.convertTo0to1 ((float) value), 0);
     const auto label = parameter.getLabel();
     return label.isNotEmpty() ? text + " " + label : text;
-}
-
-double SabrelEditor::knobValueFromText (const juce::RangedAudioParameter& parameter, const juce::String& text)
-{
-    const auto normalised = juce::jlimit (0.0f, 1.0f, parameter.getValueForText (text));
-    return (double) parameter.convertFrom0to1 (normalised);
 }
 
 juce::String SabrelEditor::emptyKnobText (double) { return {}; }

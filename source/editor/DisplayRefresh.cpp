@@ -1,5 +1,7 @@
 #include "SabrelEditor.h"
 
+#include "engine/FiniteParameters.h"
+
 // All periodic work of the editor rides on the vertical-blank callback: a tick at most every
 // 33 ms (phase LEDs, meters, analysers) and a model sync after each tick and, while the user
 // drags on the canvas, on every callback.
@@ -30,6 +32,10 @@ void SabrelEditor::onDisplayRefresh (double nowMs)
     if (tick)
     {
         lastRefreshMs = nowMs;
+
+        // The editor's callbacks run on the host's UI thread, the one thread from which the
+        // host may be told anything.
+        tellHostValuesKept (processor, refusalsTold);
         refreshPhaseButtons();
 
         // The host may prepare the processor again at another rate while the editor is open.

@@ -7,6 +7,16 @@ float finiteValueFor (const juce::RangedAudioParameter& parameter, float denorma
     return std::isfinite (denormalised) ? denormalised : parameter.convertFrom0to1 (parameter.getValue());
 }
 
+double knobValueFromText (const juce::RangedAudioParameter& parameter, const juce::String& text, double current)
+{
+    // The layout's parameters read text as the framework does by default: as a float. Their
+    // reading of an infinity is already the end of the range, so it is caught here first.
+    if (! std::isfinite (text.getFloatValue()))
+        return current;
+
+    return (double) parameter.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter.getValueForText (text)));
+}
+
 namespace
 {
 // The slider moves along the parameter's own range, skew and steps, as the framework's
@@ -47,7 +57,7 @@ KnobAttachment::KnobAttachment (juce::AudioProcessorValueTreeState& state, const
       attachment (parameter, [this] (float value) { setValue (value); }, state.undoManager)
 {
     auto& p = parameter;
-    slider.valueFromTextFunction = [&p] (const juce::String& text) { return (double) p.convertFrom0to1 (p.getValueForText (text)); };
+    slider.valueFromTextFunction = [&p, &s] (const juce::String& text) { return knobValueFromText (p, text, s.getValue()); };
     slider.textFromValueFunction = [&p] (double value) { return p.getText (p.convertTo0to1 ((float) value), 0); };
     slider.setDoubleClickReturnValue (true, parameter.convertFrom0to1 (parameter.getDefaultValue()));
     slider.setNormalisableRange (sliderRangeOf (parameter));

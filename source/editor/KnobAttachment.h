@@ -9,6 +9,11 @@
 // ever (NaN is never equal to itself).
 float finiteValueFor (const juce::RangedAudioParameter& parameter, float denormalised);
 
+// The value typed into a knob's value box stands for, in the parameter's own units, read as the
+// parameter reads text and kept in its range. Text that reads as NaN or infinity ("nan", "inf",
+// "1e39") is refused: it stands for `current`, the knob's value, so nothing changes.
+double knobValueFromText (const juce::RangedAudioParameter& parameter, const juce::String& text, double current);
+
 // Binds a slider to a parameter as the framework's slider attachment does, but never hands the
 // slider a non-finite value, and closes the change gesture of a drag that is still going on
 // when the binding goes. The framework's attachment ends its gesture only when the slider

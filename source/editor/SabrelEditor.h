@@ -16,6 +16,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 // The plug-in window. Every control lives in `content`, laid out and painted in a fixed design
@@ -103,7 +104,6 @@ public:
     void setBandKnobEnabled (kov::Knob& knob, bool enabled);
     void installKnobTextFunctions (juce::Slider& slider, const juce::String& parameterId);
     static juce::String knobTextFromValue (const juce::RangedAudioParameter& parameter, double value);
-    static double knobValueFromText (const juce::RangedAudioParameter& parameter, const juce::String& text);
     static juce::String emptyKnobText (double value);
 
     // Display refresh. The overload taking the time lets a caller drive the clock.
@@ -125,6 +125,7 @@ public:
     XErrorFilter xErrorFilter; // first in: the window's errors stay inside from its first request
     double uiScale = 1.0;
     double lastRefreshMs = 0.0;
+    uint32_t refusalsTold = 0; // the host is told the values parameters kept (tellHostValuesKept)
     int panelBand = -1; // the band the panel was asked to show, or -1
     int panelShownType = -1; // the type the panel is bound for, or -1 while it shows no band
     SabrelProcessor& processor;

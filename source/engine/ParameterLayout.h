@@ -44,11 +44,5 @@ juce::String millisecondsToText (float value, int maximumLength);
 juce::String ratioToText (float value, int maximumLength);
 juce::String percentToText (float value, int maximumLength);
 
+// Every parameter of the layout refuses NaN and infinity (FiniteParameters.h).
 juce::AudioProcessorValueTreeState::ParameterLayout buildParameterLayout();
-
-// A parameter of that layout never takes a NaN or infinite value: it keeps its last finite one.
-// The framework still tells its listeners the value it was handed. This tells them, the host
-// among them, the value kept instead, for each parameter of the processor that handed out such
-// a value since it was last resent. `seen` is the caller's own record between calls. Message
-// thread only.
-void resendValuesKeptFromNonFinite (juce::AudioProcessor& processor, uint32_t& seen);

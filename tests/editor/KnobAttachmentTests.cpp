@@ -176,7 +176,13 @@ TEST_F (EditorTest, ANonFiniteValueFromTheHostLeavesEveryListenerOnTheValueKept)
                     else
                         hand();
 
-                    pumpMessagesFor (150);
+                    // The editor's refresh tells the host the value kept.
+                    double now = 1000.0;
+                    for (int tick = 0; tick < 4; ++tick)
+                    {
+                        e.onDisplayRefresh (now += 40.0);
+                        pumpMessagesFor (40);
+                    }
                     EXPECT_LT (deliverPostedMessages (5000), 5000) << "the message thread never goes quiet";
                 }
 

@@ -2,25 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
+#include <thread>
+#include <vector>
 
-// A host may hand a parameter a NaN normalised value; it must not stick in the parameter, the
-// raw values, a snapshot, the saved state or the audio. Floats and switches keep their last
-// value.
+// A host may hand any parameter, a number, a choice or a switch, a NaN or an infinity as its
+// normalised value. The parameter refuses it where it arrives: its value, the raw values, a
+// snapshot, the saved state and the audio stay as they were, and no thread ever reads it.
 namespace
 {
 constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+constexpr float infinity = std::numeric_limits<float>::infinity();
 
 struct ParameterCase
 {
     const char* id;
-    float value; // a finite value set before the NaN, in the parameter's own units
+    float value; // a finite value set before, in the parameter's own units, away from its default
 };
 
 const ParameterCase parameterCases[] = {
-    { "b0_gain", 9.0f }, { "b0_q", 3.0f },       { "b0_freq", 250.0f },    { "b0_tilt", -6.0f },   { "b0_type", 1.0f },
-    { "b0_on", 1.0f },   { "b0_dynon", 1.0f },   { "b0_thresh", -30.0f },  { "b0_ratio", 4.0f },   { "gainscale", 150.0f },
-    { "input", -3.0f },  { "output", 2.0f },     { "phasemode", 1.0f },    { "oversample", 1.0f }, { "bypass", 0.0f },
+    { "b0_gain", 9.0f },   { "b0_q", 3.0f },      { "b0_freq", 250.0f },  { "b0_tilt", -6.0f },     { "b0_thresh", -30.0f },
+    { "b0_ratio", 4.0f },  { "gainscale", 150.0f }, { "input", -3.0f },   { "output", 2.0f },       { "b0_type", 4.0f },
+    { "b0_slope", 7.0f },  { "b0_channel", 2.0f }, { "phasemode", 2.0f }, { "oversample", 2.0f },   { "b0_on", 1.0f },
+    { "b0_dynon", 1.0f },  { "bypass", 1.0f },     { "autogain", 1.0f },  { "b0_active", 0.0f },
 };
 
 bool finiteBand (const BandSettings& s)
@@ -47,46 +52,99 @@ ProcessorHarness& placedBand (ProcessorHarness& h)
     h.prepare (48000.0, 512);
     return h;
 }
+
+// What the parameter's listeners read from it while they are told of a change.
+struct ValueSeenByListeners : juce::AudioProcessorParameter::Listener
+{
+    explicit ValueSeenByListeners (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+    ~ValueSeenByListeners() override { parameter.removeListener (this); }
+    void parameterValueChanged (int, float) override { seen.push_back (parameter.getValue()); }
+    void parameterGestureChanged (int, bool) override {}
+
+    juce::AudioProcessorParameter& parameter;
+    std::vector<float> seen;
+};
 } // namespace
 
-TEST (NonFiniteParameters, AHostsNaNLeavesTheLastValue)
+TEST (NonFiniteParameters, EveryKindRefusesNaNAndInfinityWhereTheyArrive)
 {
-    // Both ways a host reaches a parameter: through the notifying call, and as the VST3 wrapper
-    // does, the plain setValue followed by the listeners.
+    // Both ways a value reaches a parameter: the notifying call, which the VST3 wrapper makes for
+    // the processor's parameter changes and the controller's, and the plain setValue.
     for (const bool notifying : { true, false })
     {
-        for (const auto& c : parameterCases)
+        for (const float bad : { notANumber, infinity, -infinity })
         {
-            SCOPED_TRACE (::testing::Message() << c.id << (notifying ? ", notifying" : ", plain"));
-            ProcessorHarness h;
-            placedBand (h);
-            h.set (c.id, c.value);
-
-            juce::AudioProcessorParameter* parameter = h.processor.apvts.getParameter (c.id);
-            const float before = parameter->getValue();
-            const float raw = h.processor.rawParamValue (c.id);
-            if (notifying)
+            for (const auto& c : parameterCases)
             {
-                parameter->setValueNotifyingHost (notANumber);
-            }
-            else
-            {
-                parameter->setValue (notANumber);
-                parameter->sendValueChangedMessageToListeners (notANumber);
-            }
+                SCOPED_TRACE (::testing::Message() << c.id << " = " << bad << (notifying ? ", notifying" : ", plain"));
+                ProcessorHarness h;
+                placedBand (h);
+                h.set (c.id, c.value);
 
-            // A choice never sees the NaN: the framework rounds it to the first choice first.
-            const bool choice = dynamic_cast<juce::AudioParameterChoice*> (parameter) != nullptr;
-            EXPECT_EQ (parameter->getValue(), choice ? 0.0f : before);
-            EXPECT_EQ (h.processor.rawParamValue (c.id), choice ? 0.0f : raw);
-            EXPECT_TRUE (finiteBand (h.processor.snapshotBands()[0]));
-            EXPECT_TRUE (finiteOutput (h));
+                juce::AudioProcessorParameter* parameter = h.processor.apvts.getParameter (c.id);
+                const float before = parameter->getValue();
+                const float raw = h.processor.rawParamValue (c.id);
+                ASSERT_NE (before, parameter->getDefaultValue());
+                ValueSeenByListeners listener (*parameter);
 
-            juce::MemoryBlock state;
-            h.processor.getStateInformation (state);
-            const auto text = state.toString();
-            EXPECT_FALSE (text.containsIgnoreCase ("nan") || text.containsIgnoreCase ("inf"));
+                if (notifying)
+                    parameter->setValueNotifyingHost (bad);
+                else
+                    parameter->setValue (bad);
+
+                EXPECT_EQ (parameter->getValue(), before);
+                EXPECT_EQ (h.processor.rawParamValue (c.id), raw);
+                for (const float seen : listener.seen)
+                    EXPECT_EQ (seen, before);
+                EXPECT_TRUE (finiteBand (h.processor.snapshotBands()[0]));
+                EXPECT_TRUE (finiteOutput (h));
+
+                juce::MemoryBlock state;
+                h.processor.getStateInformation (state);
+                const auto text = state.toString();
+                EXPECT_FALSE (text.containsIgnoreCase ("nan") || text.containsIgnoreCase ("inf"));
+
+                // A finite value after it is taken as ever.
+                parameter->setValueNotifyingHost (parameter->getDefaultValue());
+                EXPECT_EQ (parameter->getValue(), parameter->getDefaultValue());
+            }
         }
+    }
+}
+
+// A host thread hands values over while another thread reads them, as the audio thread and the
+// editor's bindings do: no read ever finds a non-finite value, and the host's last finite value
+// stands at the end.
+TEST (NonFiniteParameters, AThreadReadingWhileTheHostHandsOverNaNNeverSeesIt)
+{
+    for (const char* id : { "output", "phasemode", "bypass" })
+    {
+        SCOPED_TRACE (id);
+        ProcessorHarness h;
+        auto* parameter = h.processor.apvts.getParameter (id);
+        const auto* raw = h.processor.apvts.getRawParameterValue (id);
+        constexpr int rounds = 200000;
+        float lastFinite = parameter->getValue();
+        std::atomic<bool> done { false };
+        std::atomic<int> nonFiniteReads { 0 };
+
+        std::thread reader ([&] {
+            while (! done.load())
+                if (! std::isfinite (parameter->getValue()) || ! std::isfinite (raw->load()))
+                    nonFiniteReads.fetch_add (1);
+        });
+
+        for (int i = 0; i < rounds; ++i)
+        {
+            parameter->setValueNotifyingHost (i % 2 == 0 ? notANumber : (float) (i % 7) / 6.0f);
+            if (i % 2 != 0)
+                lastFinite = parameter->getValue();
+        }
+
+        done = true;
+        reader.join();
+        EXPECT_EQ (nonFiniteReads.load(), 0);
+        EXPECT_EQ (parameter->getValue(), lastFinite);
     }
 }
 
