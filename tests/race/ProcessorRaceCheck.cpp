@@ -1,15 +1,21 @@
 // The audio thread runs blocks (some through the host's bypass, some stretches offline, where a
-// block tells the host a new latency itself), now and then preparing again at another rate, while
-// another thread changes parameters, among them the phase mode and oversampling, reads every value
-// the processor publishes and writes the view settings, the way the editor does, and reports new
-// latencies, as the processor's timer does on the message thread; a third thread saves and
-// restores the state, as hosts do on threads of their own. The host hears of latencies the way
-// the VST3 wrapper does, keeping the last one in a plain int. Built with ThreadSanitizer: any data
-// race on the published values, the latency reports or the state fails the run.
+// block tells the host a new latency itself), now and then preparing again at another rate, and
+// hands the parameters the host's changes, NaN and infinities among them; meanwhile another
+// thread changes parameters, among them the phase mode and oversampling, reads every value the
+// processor publishes and writes the view settings, the way the editor does, reports new
+// latencies, as the processor's timer does on the message thread, and tells the host the values
+// the parameters kept, as the editor does; a third thread saves and restores the state, as hosts
+// do on threads of their own. The host hears of latencies the way the VST3 wrapper does, keeping
+// the last one in a plain int. Built with ThreadSanitizer: any data race on the published values,
+// the parameters, the latency reports or the state fails the run.
+#include "engine/FiniteParameters.h"
 #include "engine/SabrelProcessor.h"
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <thread>
 
 namespace
@@ -92,6 +98,8 @@ int main()
     processor.prepareToPlay (48000.0, 256);
 
     std::atomic<bool> running { true };
+    const std::array<float, 3> nonFinite { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                           -std::numeric_limits<float>::infinity() };
     std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (4, 256);
         juce::MidiBuffer midi;
@@ -102,8 +110,12 @@ int main()
             if (block % 500 == 250)
                 processor.prepareToPlay (block % 1000 == 250 ? 96000.0 : 44100.0, 256);
 
-            // The wrapper sets the mode of every block from the host's process call.
+            // The wrapper sets the mode of every block from the host's process call, and hands
+            // over the host's parameter changes, now and then NaN or an infinity, which the
+            // parameters refuse.
             processor.setNonRealtime (block / 100 % 2 == 1);
+            for (const char* id : { "output", "phasemode", "bypass", "b1_gain" })
+                processor.apvts.getParameter (id)->setValueNotifyingHost (nonFinite[(size_t) block % nonFinite.size()]);
 
             for (int c = 0; c < 4; ++c)
                 for (int i = 0; i < 256; ++i)
@@ -126,6 +138,7 @@ int main()
     });
 
     double sum = 0.0;
+    uint32_t refusalsTold = 0;
     for (int step = 0; running; ++step)
     {
         set (processor, "phasemode", (float) (step / 7 % 3));
@@ -135,6 +148,7 @@ int main()
         set (processor, bandParamId (2, "solo"), (float) (step / 17 % 2));
         set (processor, "bypass", (float) (step / 23 % 2 == 1 && step % 5 == 0));
         processor.publishLatency();
+        tellHostValuesKept (processor, refusalsTold);
         sum += readPublished (processor);
         sum += useViewSettings (processor, step);
         std::this_thread::yield();
