@@ -1,10 +1,9 @@
 #include "LoopbackHttpServer.h"
 #include "UpdateTestSupport.h"
 #include "support/ParserWatch.h"
+#include "support/UnwritableFolder.h"
 #include "support/Watchdog.h"
 #include "update/VendorWeb.h"
-
-#include <unistd.h>
 
 #include <iterator>
 #include <memory>
@@ -16,7 +15,7 @@ struct DamageCase
 {
     const char* name;
     std::function<void (const juce::File& settings)> damage;
-    bool needsPermissions; // root writes regardless of permissions
+    bool needsPermissions; // only when this thread is held to them: root writes regardless
 };
 
 std::vector<DamageCase> damageCases()
@@ -55,9 +54,11 @@ class DamagedSettings : public UpdateCheckerTest
 
 TEST_F (DamagedSettings, CheckerWorksWithDefaults)
 {
+    const FilePermissionsApply permissions;
+
     for (auto& c : damageCases())
     {
-        if (c.needsPermissions && ::geteuid() == 0)
+        if (c.needsPermissions && ! permissions.isApplied())
             continue;
 
         SCOPED_TRACE (c.name);
