@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <optional>
 
 // For its lifetime the calling thread is held to file permissions as any user is: the
 // capabilities that let root write, read and change any file are dropped from the thread's
@@ -42,4 +43,79 @@ private:
     bool applied = false;
 
     JUCE_DECLARE_NON_COPYABLE (FilePermissionsApply)
+};
+
+// The folder of a settings file refuses every save for this object's lifetime, in one of the
+// ways a user's folder may; afterwards it takes saves again, though what it held may be gone.
+class UnwritableSettingsFolder
+{
+public:
+    enum class Way
+    {
+        fileInItsPlace,
+        readOnly,
+        directoryForTheFile,
+    };
+
+    static constexpr Way allWays[] = { Way::fileInItsPlace, Way::readOnly, Way::directoryForTheFile };
+
+    static const char* describe (Way way)
+    {
+        switch (way)
+        {
+            case Way::fileInItsPlace: return "a plain file in place of the folder";
+            case Way::readOnly: return "a read-only folder";
+            case Way::directoryForTheFile: return "a directory in place of the file";
+        }
+
+        return "";
+    }
+
+    UnwritableSettingsFolder (const juce::File& settingsFile, Way w)
+        : file (settingsFile), folder (settingsFile.getParentDirectory()), way (w)
+    {
+        folder.createDirectory();
+
+        switch (way)
+        {
+            case Way::fileInItsPlace:
+                folder.deleteRecursively();
+                folder.replaceWithText ("x");
+                break;
+            case Way::readOnly:
+                folder.setReadOnly (true, true);
+                permissions.emplace(); // or root would write there anyway
+                break;
+            case Way::directoryForTheFile:
+                file.deleteFile();
+                file.createDirectory();
+                break;
+        }
+    }
+
+    ~UnwritableSettingsFolder()
+    {
+        permissions.reset();
+
+        switch (way)
+        {
+            case Way::fileInItsPlace:
+                folder.deleteFile();
+                folder.createDirectory();
+                break;
+            case Way::readOnly:
+                folder.setReadOnly (false, true);
+                break;
+            case Way::directoryForTheFile:
+                file.deleteRecursively();
+                break;
+        }
+    }
+
+private:
+    const juce::File file, folder;
+    const Way way;
+    std::optional<FilePermissionsApply> permissions;
+
+    JUCE_DECLARE_NON_COPYABLE (UnwritableSettingsFolder)
 };
