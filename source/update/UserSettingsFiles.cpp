@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,15 @@
 
 namespace
 {
+// Values written to a user's file whose save failed, by the file's path: they hold for the rest
+// of the session, for every instance in the process, until a save of that file works. Message
+// thread only.
+std::map<juce::String, juce::StringPairArray>& unsavedValues()
+{
+    static std::map<juce::String, juce::StringPairArray> unsaved;
+    return unsaved;
+}
+
 // A settings file stores a value's markup inside its PROPERTIES and VALUE elements.
 constexpr int fileNestingDepth = UserSettingsFiles::maxNestingDepth + 2;
 
@@ -344,7 +354,39 @@ std::unique_ptr<juce::PropertiesFile> UserSettingsFiles::openUserFile() const
 {
     auto o = options;
     o.commonToAllUsers = false;
-    return openSettingsFile (locationFor (o, false), o, true);
+    auto props = openSettingsFile (locationFor (o, false), o, true);
+    layUnsavedValuesOver (*props);
+    return props;
+}
+
+juce::String UserSettingsFiles::userFilePath() const
+{
+    return locationFor (options, false).getFullPathName();
+}
+
+void UserSettingsFiles::layUnsavedValuesOver (juce::PropertiesFile& props) const
+{
+    const auto found = unsavedValues().find (userFilePath());
+
+    if (found == unsavedValues().end())
+        return;
+
+    // What this process last wrote, not a change: the file needs saving only if it did already.
+    const bool neededSaving = props.needsToBeSaved();
+    const auto& unsaved = found->second;
+
+    for (int i = 0; i < unsaved.size(); ++i)
+    {
+        const auto& key = unsaved.getAllKeys()[i];
+
+        // An opt-out wins wherever it is: one on disk is not turned on by a choice held here.
+        if (optOutKeys.contains (key, options.ignoreCaseOfKeyNames) && ! props.getBoolValue (key, true))
+            continue;
+
+        props.setValue (key, unsaved.getAllValues()[i]);
+    }
+
+    props.setNeedsToBeSaved (neededSaving);
 }
 
 void UserSettingsFiles::openFiles()
@@ -403,7 +445,26 @@ bool UserSettingsFiles::writeUserValues (const juce::StringPairArray& values)
     for (int i = 0; i < values.size(); ++i)
         user->setValue (values.getAllKeys()[i], values.getAllValues()[i]);
 
-    return user->saveIfNeeded();
+    auto& unsaved = unsavedValues();
+    const auto path = userFilePath();
+    const auto held = unsaved.find (path);
+
+    // Values held from a failed save are in memory only: they go to disk with these, even when
+    // these change nothing.
+    if (held != unsaved.end())
+        user->setNeedsToBeSaved (true);
+
+    if (user->saveIfNeeded())
+    {
+        if (held != unsaved.end())
+            unsaved.erase (held);
+
+        return true;
+    }
+
+    // Silently, as ever; they hold in memory instead, for every instance in this process.
+    unsaved.try_emplace (path, options.ignoreCaseOfKeyNames).first->second.addArray (values);
+    return false;
 }
 
 bool UserSettingsFiles::saveIfNeeded()

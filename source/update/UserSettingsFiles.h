@@ -24,12 +24,15 @@ public:
     juce::PropertiesFile* getCommonSettings();
 
     // Reads the user's file from disk again, as openFiles does, into the settings already handed
-    // out, so that a choice made meanwhile in another instance or process is seen.
+    // out, so that a choice made meanwhile in another instance or process is seen. Values whose
+    // save failed in this process are read above the disk, but an opt-out (optOutKeys) reads
+    // off when either says off.
     juce::PropertiesFile* reloadUserSettings();
 
     // Reads the user's file from disk again, sets these keys and saves at once: only these keys
-    // change, and a choice made elsewhere since this file was read survives. False when the save
-    // failed.
+    // change, and a choice made elsewhere since this file was read survives. When the save fails
+    // the values hold in memory, for every instance in this process, until a save of this file
+    // works and writes them too. False when the save failed.
     bool writeUserValues (const juce::StringPairArray& values);
 
     // Saves whichever file has unsaved changes; false when a save failed.
@@ -66,6 +69,8 @@ public:
 private:
     std::unique_ptr<juce::PropertiesFile> openSettingsFile (juce::File file, const juce::PropertiesFile::Options& o, bool ownFile) const;
     std::unique_ptr<juce::PropertiesFile> openUserFile() const;
+    juce::String userFilePath() const;
+    void layUnsavedValuesOver (juce::PropertiesFile& props) const;
     void keepOnlySafeValues (juce::PropertiesFile& props) const;
 
     juce::PropertiesFile::Options options;

@@ -6,6 +6,7 @@
 #include "editor/FooterMenus.h"
 #include "editor/SabrelEditor.h"
 #include "support/GalleryPng.h"
+#include "support/UnwritableFolder.h"
 #include "update/VendorWeb.h"
 
 #include <cmath>
@@ -213,6 +214,30 @@ TEST_F (Footer, CheckForUpdatesTogglesTheKeyAndSavesEachTime)
 
     e.refreshUpdatePill();
     EXPECT_TRUE (e.updatePill.isVisible());
+}
+
+TEST_F (Footer, ChecksTurnedOffStayOffWhenTheSettingsCannotBeSaved)
+{
+    const auto checksTicked = [] (SabrelEditor& e) {
+        return findMenuEntry (menuEntries (makeSettingsMenu (e)), 3000)->ticked;
+    };
+
+    for (const auto way : UnwritableSettingsFolder::allWays)
+    {
+        SCOPED_TRACE (UnwritableSettingsFolder::describe (way));
+        auto& e = open (newer ("0.2.0", "1"));
+        const UnwritableSettingsFolder folder (home->settingsFile(), way);
+
+        e.handleSettingsMenuResult (3000);
+        EXPECT_FALSE (checksTicked (e));
+        EXPECT_FALSE (e.updatePill.isVisible());
+
+        // The editor of another instance, opened later in this process.
+        SabrelProcessor another;
+        const std::unique_ptr<SabrelEditor> reopened (static_cast<SabrelEditor*> (another.createEditor()));
+        EXPECT_FALSE (checksTicked (*reopened));
+        EXPECT_FALSE (reopened->updatePill.isVisible());
+    }
 }
 
 TEST_F (Footer, SwitchingChecksOnStartsACheckWhenOneIsDue)

@@ -22,8 +22,11 @@ ScopedSettingsHome::ScopedSettingsHome (const std::map<juce::String, juce::Strin
         saved[name] = value != nullptr ? std::optional<std::string> (value) : std::nullopt;
     }
 
+    // A path never used before in this process, which holds what it could not save by path.
     home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-               .getNonexistentChildFile ("sabrel-editor-home-" + juce::String (::getpid()), {}, false);
+               .getNonexistentChildFile ("sabrel-editor-home-" + juce::String (::getpid()) + "-"
+                                             + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()),
+                                         {}, false);
     home.createDirectory();
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     ::setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);

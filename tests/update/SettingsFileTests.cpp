@@ -1,10 +1,9 @@
 #include "LoopbackHttpServer.h"
 #include "UpdateTestSupport.h"
 #include "support/ParserWatch.h"
+#include "support/UnwritableFolder.h"
 #include "support/Watchdog.h"
 #include "update/VendorWeb.h"
-
-#include <unistd.h>
 
 #include <iterator>
 #include <memory>
@@ -16,7 +15,7 @@ struct DamageCase
 {
     const char* name;
     std::function<void (const juce::File& settings)> damage;
-    bool needsPermissions; // root writes regardless of permissions
+    bool needsPermissions; // only when this thread is held to them: root writes regardless
 };
 
 std::vector<DamageCase> damageCases()
@@ -55,16 +54,16 @@ class DamagedSettings : public UpdateCheckerTest
 
 TEST_F (DamagedSettings, CheckerWorksWithDefaults)
 {
+    const FilePermissionsApply permissions;
+
     for (auto& c : damageCases())
     {
-        if (c.needsPermissions && ::geteuid() == 0)
+        if (c.needsPermissions && ! permissions.isApplied())
             continue;
 
         SCOPED_TRACE (c.name);
-        auto folder = settingsFile().getParentDirectory();
-        folder.setReadOnly (false, true);
-        folder.deleteRecursively();
-        folder.deleteFile();
+        useConfigFolder (c.name);
+        const auto folder = settingsFile().getParentDirectory();
         ASSERT_TRUE (folder.createDirectory());
         c.damage (settingsFile());
 
@@ -87,6 +86,166 @@ TEST_F (DamagedSettings, CheckerWorksWithDefaults)
         EXPECT_TRUE (checker.settings.getUserSettings()->getBoolValue (updatekeys::checkEnabled, true));
 
         checker.broadcaster.removeChangeListener (&changes);
+    }
+}
+} // namespace
+
+namespace
+{
+// A local update server announcing 0.2.0 to every request, which it counts.
+class AnnouncingServerTest : public UpdateCheckerTest
+{
+protected:
+    void SetUp() override
+    {
+        UpdateCheckerTest::SetUp();
+        server = std::make_unique<LoopbackHttpServer> ([] (const LoopbackHttpServer::Connection& conn)
+        {
+            conn.send (LoopbackHttpServer::response (200, R"({"version":"0.2.0"})"));
+        });
+        setUpdateUrl (server->address ("/latest"));
+    }
+
+    std::unique_ptr<LoopbackHttpServer> server;
+};
+
+// A settings folder that refuses every save. What the user and the checker wrote holds in
+// memory for the rest of the session, for every checker in the process, above the disk.
+class UnsavedSettings : public AnnouncingServerTest
+{
+protected:
+    // Turns checks on or off as the menu's toggle does; true when the choice was saved.
+    static bool choose (UpdateChecker& checker, const char* enabled)
+    {
+        juce::StringPairArray choice;
+        choice.set (updatekeys::checkEnabled, enabled);
+        return checker.settings.writeUserValues (choice);
+    }
+
+    // Read as the menu and the checker read it: from disk again.
+    static bool checksEnabled (UpdateChecker& checker)
+    {
+        return checker.settings.reloadUserSettings()->getBoolValue (updatekeys::checkEnabled, true);
+    }
+};
+
+TEST_F (UnsavedSettings, AnOptOutHoldsForTheSession)
+{
+    for (const auto way : UnwritableSettingsFolder::allWays)
+    {
+        SCOPED_TRACE (UnwritableSettingsFolder::describe (way));
+        useConfigFolder (UnwritableSettingsFolder::describe (way));
+        const UnwritableSettingsFolder folder (settingsFile(), way);
+
+        UpdateChecker checker { "0.1.0" };
+        ASSERT_FALSE (choose (checker, "0")) << "the folder took the save";
+
+        // The instance that turned checks off, and another one opened later.
+        UpdateChecker another { "0.1.0" };
+
+        for (auto* c : { &checker, &another })
+        {
+            EXPECT_FALSE (checksEnabled (*c));
+            c->checkIfDue();
+            ASSERT_TRUE (finishCheck (*c));
+        }
+    }
+
+    EXPECT_TRUE (server->requestTargets().empty());
+}
+
+TEST_F (UnsavedSettings, TheDaysCheckAsksOnceAndItsReplyHolds)
+{
+    for (const auto way : UnwritableSettingsFolder::allWays)
+    {
+        SCOPED_TRACE (UnwritableSettingsFolder::describe (way));
+        useConfigFolder (UnwritableSettingsFolder::describe (way));
+        const UnwritableSettingsFolder folder (settingsFile(), way);
+        const auto asked = server->requestTargets().size();
+
+        // The editor opened again and again: in the same instance, and in another one.
+        UpdateChecker first { "0.1.0" };
+        UpdateChecker second { "0.1.0" };
+
+        for (auto* c : { &first, &first, &second })
+        {
+            c->checkIfDue();
+            ASSERT_TRUE (finishCheck (*c));
+        }
+
+        EXPECT_FALSE (settingsFile().existsAsFile()); // nothing reached the disk
+        EXPECT_EQ (server->requestTargets().size(), asked + 1);
+        EXPECT_EQ (second.getNewerVersion(), juce::String ("0.2.0"));
+        first.settings.reloadUserSettings();
+        EXPECT_EQ (first.getNewerVersion(), juce::String ("0.2.0"));
+    }
+}
+
+TEST_F (UnsavedSettings, AnOptOutWinsWhetherHeldOrOnDisk)
+{
+    struct Case
+    {
+        const char* name;
+        const char* held;   // the choice the folder refused
+        const char* onDisk; // then written by another process, whose save worked
+    };
+
+    const Case cases[] = {
+        { "held off, on on disk", "0", "1" },
+        { "held on, off on disk", "1", "0" },
+    };
+
+    for (const auto way : UnwritableSettingsFolder::allWays)
+    {
+        for (const auto& c : cases)
+        {
+            const auto name = juce::String (UnwritableSettingsFolder::describe (way)) + ", " + c.name;
+            SCOPED_TRACE (name);
+            useConfigFolder (name);
+            UpdateChecker checker { "0.1.0" };
+
+            {
+                const UnwritableSettingsFolder folder (settingsFile(), way);
+                ASSERT_FALSE (choose (checker, c.held)) << "the folder took the save";
+            }
+
+            writeSettings ({ { updatekeys::checkEnabled, c.onDisk } });
+            EXPECT_FALSE (checksEnabled (checker));
+            checker.checkIfDue();
+            ASSERT_TRUE (finishCheck (checker));
+        }
+    }
+
+    EXPECT_TRUE (server->requestTargets().empty());
+}
+
+TEST_F (UnsavedSettings, WhatIsHeldIsWrittenWithTheNextSaveThatWorks)
+{
+    for (const auto way : UnwritableSettingsFolder::allWays)
+    {
+        SCOPED_TRACE (UnwritableSettingsFolder::describe (way));
+        useConfigFolder (UnwritableSettingsFolder::describe (way));
+        UpdateChecker checker { "0.1.0" };
+
+        {
+            const UnwritableSettingsFolder folder (settingsFile(), way);
+            checker.checkIfDue();
+            ASSERT_TRUE (finishCheck (checker));
+            ASSERT_FALSE (choose (checker, "0")) << "the folder took the save";
+        }
+
+        // The folder takes saves again. The same choice once more changes nothing in memory,
+        // yet its save writes everything held.
+        EXPECT_TRUE (choose (checker, "0"));
+
+        const auto stored = storedSettings();
+        EXPECT_EQ (stored[updatekeys::checkEnabled], juce::String ("0"));
+        EXPECT_EQ (stored[updatekeys::latestVersion], juce::String ("0.2.0"));
+        EXPECT_TRUE (stored.containsKey (updatekeys::lastCheckMs));
+
+        // Nothing is held any more: a choice made since in another process is seen.
+        writeSettings ({ { updatekeys::checkEnabled, "1" } });
+        EXPECT_TRUE (checksEnabled (checker));
     }
 }
 } // namespace
@@ -254,20 +413,8 @@ namespace
 // Stored values. The file's save parses each one as XML again, so the settings file must hold
 // none that the framework's parser would follow deep down, declare or loop on; anything else
 // stays, and with it the rest of the file.
-class StoredValues : public UpdateCheckerTest
+class StoredValues : public AnnouncingServerTest
 {
-protected:
-    void SetUp() override
-    {
-        UpdateCheckerTest::SetUp();
-        server = std::make_unique<LoopbackHttpServer> ([] (const LoopbackHttpServer::Connection& conn)
-        {
-            conn.send (LoopbackHttpServer::response (200, R"({"version":"0.2.0"})"));
-        });
-        setUpdateUrl (server->address ("/latest"));
-    }
-
-    std::unique_ptr<LoopbackHttpServer> server;
 };
 
 juce::String nested (int depth)

@@ -47,7 +47,12 @@ void UpdateCheckerTest::TearDown()
 
 juce::File UpdateCheckerTest::settingsFile() const
 {
-    return home.getChildFile (".config/kovalin/Sabrel.settings");
+    return UserSettingsFiles::locationFor (updateSettingsOptions(), false);
+}
+
+void UpdateCheckerTest::useConfigFolder (const juce::String& name) const
+{
+    ::setenv ("XDG_CONFIG_HOME", home.getChildFile (name).getFullPathName().toRawUTF8(), 1);
 }
 
 void UpdateCheckerTest::writeSettings (const std::map<juce::String, juce::String>& values) const

@@ -26,6 +26,11 @@ protected:
     // Where the checker keeps the user's settings under the temporary home.
     juce::File settingsFile() const;
 
+    // Moves the settings into a config folder of their own under the temporary home. What this
+    // process could not save stays held for the file's path, so a case that makes saves fail
+    // needs a path of its own.
+    void useConfigFolder (const juce::String& name) const;
+
     // Writes the user settings file with these keys, as a previous session would have.
     void writeSettings (const std::map<juce::String, juce::String>& values) const;
 
