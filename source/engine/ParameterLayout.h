@@ -3,7 +3,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
-#include <cstdint>
 
 // Parameter ids, names and value texts shared by the processor and the editor.
 

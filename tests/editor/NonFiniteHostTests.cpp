@@ -75,7 +75,7 @@ private:
 
 thread_local bool FakeHost::handing = false;
 
-// Every value a slider took.
+// Every value a slider took, so that a non-finite one handed to it shows.
 struct SliderValues : juce::Slider::Listener
 {
     void sliderValueChanged (juce::Slider* s) override { values.push_back (s->getValue()); }
@@ -300,6 +300,83 @@ TEST_F (NonFiniteFromTheHost, NaNOrInfinityTypedIntoAValueBoxIsRefused)
             EXPECT_EQ (host.told.load(), toldBefore);
             EXPECT_NEAR (slider.getValue(), processor->rawParamValue (k.id), 1e-3);
             EXPECT_EQ (box->getText(), shownBefore);
+        }
+    }
+}
+
+// A host hands a bound parameter one NaN or infinity, through the controller (on the message
+// thread) or the processor's parameter changes (on the audio thread), and nothing more. The
+// parameter keeps a finite value; every widget, and the host, end on it; no widget is ever
+// handed a non-finite value, and the message thread goes quiet.
+TEST_F (EditorTest, ANonFiniteValueFromTheHostLeavesEveryListenerOnTheValueKept)
+{
+    const struct { const char* id; kov::Knob SabrelEditor::*knob; juce::TextButton SabrelEditor::*button; } bound[] {
+        { "input", &SabrelEditor::inputKnob, nullptr },
+        { "output", &SabrelEditor::outputKnob, nullptr },
+        { "gainscale", &SabrelEditor::scaleKnob, nullptr },
+        { "b2_freq", &SabrelEditor::freqKnob, nullptr },
+        { "b2_gain", &SabrelEditor::gainKnob, nullptr },
+        { "b2_q", &SabrelEditor::qKnob, nullptr },
+        { "bypass", nullptr, &SabrelEditor::bypassButton },
+        { "autogain", nullptr, &SabrelEditor::autoGainButton },
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+
+    for (const auto& b : bound)
+    {
+        for (const float bad : { nan, inf })
+        {
+            for (const bool audioThread : { false, true })
+            {
+                SCOPED_TRACE (juce::String (b.id) + " = " + juce::String (bad) + (audioThread ? ", audio thread" : ", message thread"));
+                editor.reset();
+                processor = std::make_unique<SabrelProcessor>();
+                useBand (2, FilterType::bell, 1000.0f, 3.0f);
+                setParameter (b.id, b.button != nullptr ? 1.0f : 0.5f * (processor->apvts.getParameterRange (b.id).start
+                                                                          + processor->apvts.getParameterRange (b.id).end));
+                auto& e = openEditor();
+                e.curveCanvas.selectBand (2);
+                auto* parameter = processor->apvts.getParameter (b.id);
+                FakeHost host (*processor);
+                SliderValues taken;
+                if (b.knob != nullptr)
+                    (e.*(b.knob)).slider.addListener (&taken);
+
+                {
+                    const watchdog::ScopeLimit limit ("the message thread after a non-finite value");
+                    const auto hand = [parameter, bad] { parameter->setValueNotifyingHost (bad); };
+                    if (audioThread)
+                        std::thread (hand).join();
+                    else
+                        hand();
+
+                    // The editor's refresh tells the host the value kept.
+                    double now = 1000.0;
+                    for (int tick = 0; tick < 4; ++tick)
+                    {
+                        e.onDisplayRefresh (now += 40.0);
+                        pumpMessagesFor (40);
+                    }
+                    EXPECT_LT (deliverPostedMessages (5000), 5000) << "the message thread never goes quiet";
+                }
+
+                const float kept = parameter->getValue();
+                ASSERT_TRUE (std::isfinite (kept));
+                EXPECT_EQ (host.copyOf (parameter->getParameterIndex()), kept) << "the host's last word";
+
+                if (b.knob != nullptr)
+                {
+                    auto& slider = (e.*(b.knob)).slider;
+                    slider.removeListener (&taken);
+                    EXPECT_NEAR (slider.getValue(), parameter->convertFrom0to1 (kept), 1e-3);
+                    for (const auto v : taken.values)
+                        EXPECT_TRUE (std::isfinite (v)) << "the slider was handed " << v;
+                }
+                else
+                {
+                    EXPECT_EQ ((e.*(b.button)).getToggleState(), kept >= 0.5f);
+                }
+            }
         }
     }
 }
